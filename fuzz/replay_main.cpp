@@ -1,11 +1,20 @@
 // A main for a fuzz target outside libFuzzer: it feeds every file named on the command line, and
 // every file of every directory named there, to the target once, in name order, so that the test
-// trees run each seed corpus as a test with any compiler. An input that fails a check, trips a
-// sanitizer or ends the process by itself is named on standard error, and the run fails.
-#include <signal.h>
+// trees run each seed corpus as a test with any compiler.
+//
+// The inputs run in one child process, which notes in memory shared with the parent which input
+// it is at before it starts each one. However the child ends before it has finished the last
+// input (a failed check's abort, another signal, a sanitizer's report, exit() or _exit() with any
+// status), the parent names that input and the run fails; a child that finishes every input but
+// then ends with a status other than 0 (a leak report at exit) fails the run too. One child for
+// all inputs keeps the run as fast as a plain loop.
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,8 +24,10 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
@@ -28,79 +39,26 @@ extern "C" __attribute__((weak)) void __sanitizer_set_death_callback(void (*call
 
 namespace {
 
-// What the failure handlers print, kept in place before each step so that a signal handler only
-// has to write it out.
 std::string program = "fuzz target";
-std::string step;
-volatile sig_atomic_t running = 0;
 
-void say(const std::string& text) {
-  const char* at = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    const ssize_t n = write(STDERR_FILENO, at, left);
-    if (n <= 0) {
-      return;
-    }
-    at += n;
-    left -= static_cast<std::size_t>(n);
-  }
-}
+// Where the child is, as the parent reads it once the child has ended.
+enum class Stage : std::uint32_t { Starting, Initializing, Running, Finished };
 
-// The texts are built before anything can fail, so that the handlers allocate nothing.
-const std::string kSignalled = " failed (the report above says how)\n";
-const std::string kSanitizer = " failed (the sanitizer report above says how)\n";
-const std::string kExited = " ended the process before its checks were done\n";
+struct Progress {
+  std::atomic<Stage> stage;
+  std::atomic<std::uint32_t> input;  // the input being run, while Running
+  std::atomic<bool> sanitizer_report;
+};
 
-void on_signal(int sig) {
-  if (running != 0) {
-    say(program);
-    say(": ");
-    say(step);
-    say(kSignalled);
-  }
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
+static_assert(std::atomic<Stage>::is_always_lock_free &&
+                  std::atomic<std::uint32_t>::is_always_lock_free &&
+                  std::atomic<bool>::is_always_lock_free,
+              "the progress must be readable across processes");
+
+Progress* progress = nullptr;
 
 void on_sanitizer_death() {
-  if (running != 0) {
-    say(program);
-    say(": ");
-    say(step);
-    say(kSanitizer);
-  }
-}
-
-// A target that calls exit() would otherwise end the run with status 0 after this input, and the
-// inputs after it would pass unread.
-void on_early_exit() {
-  if (running != 0) {
-    say(program);
-    say(": ");
-    say(step);
-    say(kExited);
-    _exit(1);
-  }
-}
-
-void catch_failures() {
-  // A failed FUZZ_CHECK aborts. The fault signals are taken only where nothing handles them yet,
-  // so that a sanitizer keeps its own, fuller report.
-  for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
-    struct sigaction old {};
-    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) {
-      continue;
-    }
-    struct sigaction act {};
-    act.sa_handler = on_signal;
-    sigemptyset(&act.sa_mask);
-    sigaction(sig, &act, nullptr);
-  }
-  if (__sanitizer_set_death_callback != nullptr) {
-    __sanitizer_set_death_callback(on_sanitizer_death);
-  }
-  std::atexit(on_early_exit);
+  progress->sanitizer_report.store(true);
 }
 
 // The inputs named by one argument: the file itself, or a directory's regular files by name.
@@ -136,6 +94,92 @@ bool add_inputs(const std::string& arg, std::vector<std::string>& inputs) {
   return true;
 }
 
+bool read_inputs(const std::vector<std::string>& names, std::vector<std::string>& contents) {
+  for (const std::string& name : names) {
+    std::ifstream in(name, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.good() && !in.eof()) {
+      std::fprintf(stderr, "%s: cannot read %s\n", program.c_str(), name.c_str());
+      return false;
+    }
+    contents.push_back(std::move(bytes));
+  }
+  return true;
+}
+
+// The child's whole life: it returns only by finishing every input.
+void run_inputs(int argc, char** argv, const std::vector<std::string>& contents) {
+  if (__sanitizer_set_death_callback != nullptr) {
+    __sanitizer_set_death_callback(on_sanitizer_death);
+  }
+  if (LLVMFuzzerInitialize != nullptr) {
+    progress->stage.store(Stage::Initializing);
+    LLVMFuzzerInitialize(&argc, &argv);
+  }
+  for (std::size_t i = 0; i < contents.size(); ++i) {
+    // A buffer of exactly the input's size, as libFuzzer hands over, so that a sanitizer catches a
+    // read past its end.
+    const std::string& bytes = contents[i];
+    const auto data = std::make_unique<std::uint8_t[]>(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), data.get());
+    progress->input.store(static_cast<std::uint32_t>(i));
+    progress->stage.store(Stage::Running);
+    LLVMFuzzerTestOneInput(data.get(), bytes.size());
+  }
+  progress->stage.store(Stage::Finished);
+}
+
+// "was killed by signal 6 (Aborted)" or "ended with status 1".
+std::string ending(int status) {
+  if (WIFSIGNALED(status)) {
+    const int sig = WTERMSIG(status);
+    const char* name = strsignal(sig);
+    return "was killed by signal " + std::to_string(sig) + " (" + (name ? name : "?") + ")";
+  }
+  return "ended with status " + std::to_string(WEXITSTATUS(status));
+}
+
+// Says what the child's end means; true when it finished every input and ended with status 0.
+bool judge(int status, const std::vector<std::string>& names) {
+  const Stage stage = progress->stage.load();
+  const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (stage == Stage::Finished) {
+    if (!clean) {
+      std::fprintf(stderr,
+                   "%s: every input ran, but the process that ran them then %s (%s above says "
+                   "how)\n",
+                   program.c_str(), ending(status).c_str(),
+                   progress->sanitizer_report.load() ? "the sanitizer report" : "the report");
+    }
+    return clean;
+  }
+  std::string step;
+  switch (stage) {
+    case Stage::Starting:
+      step = "the start of the run";
+      break;
+    case Stage::Initializing:
+      step = "LLVMFuzzerInitialize";
+      break;
+    case Stage::Running:
+      step = "input " + names.at(progress->input.load());
+      break;
+    case Stage::Finished:
+      break;
+  }
+  if (progress->sanitizer_report.load()) {
+    std::fprintf(stderr, "%s: %s failed (the sanitizer report above says how)\n", program.c_str(),
+                 step.c_str());
+  } else if (WIFSIGNALED(status)) {
+    std::fprintf(stderr, "%s: %s failed: the process %s (the report above says how)\n",
+                 program.c_str(), step.c_str(), ending(status).c_str());
+  } else {
+    std::fprintf(stderr, "%s: %s ended the process (it %s) before its checks were done\n",
+                 program.c_str(), step.c_str(), ending(status).c_str());
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,36 +188,51 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s FILE_OR_DIRECTORY...\n", program.c_str());
     return 2;
   }
-  std::vector<std::string> inputs;
+  std::vector<std::string> names;
   for (int i = 1; i < argc; ++i) {
-    if (!add_inputs(argv[i], inputs)) {
+    if (!add_inputs(argv[i], names)) {
       return 1;
     }
   }
-  catch_failures();
-  if (LLVMFuzzerInitialize != nullptr) {
-    step = "LLVMFuzzerInitialize";
-    running = 1;
-    LLVMFuzzerInitialize(&argc, &argv);
-    running = 0;
+  std::vector<std::string> contents;
+  if (!read_inputs(names, contents)) {
+    return 1;
   }
-  for (const std::string& input : inputs) {
-    std::ifstream in(input, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.good() && !in.eof()) {
-      std::fprintf(stderr, "%s: cannot read %s\n", program.c_str(), input.c_str());
+
+  void* shared =
+      mmap(nullptr, sizeof(Progress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) {
+    std::fprintf(stderr, "%s: cannot map memory to share: %s\n", program.c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+  progress = new (shared) Progress{};
+  progress->stage.store(Stage::Starting);
+
+  // Whatever is buffered now would otherwise be written twice, once by each process.
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) {
+    std::fprintf(stderr, "%s: cannot start the child that runs the inputs: %s\n", program.c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+  if (child == 0) {
+    run_inputs(argc, argv, contents);
+    return 0;
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) {
+      std::fprintf(stderr, "%s: cannot wait for the child that runs the inputs: %s\n",
+                   program.c_str(), std::strerror(errno));
       return 1;
     }
-    // A buffer of exactly the input's size, as libFuzzer hands over, so that a sanitizer catches a
-    // read past its end.
-    const auto data = std::make_unique<std::uint8_t[]>(bytes.size());
-    std::copy(bytes.begin(), bytes.end(), data.get());
-    step = "input " + input;
-    running = 1;
-    LLVMFuzzerTestOneInput(data.get(), bytes.size());
-    running = 0;
   }
-  std::printf("%s: %zu input%s, no failure\n", program.c_str(), inputs.size(),
-              inputs.size() == 1 ? "" : "s");
+  if (!judge(status, names)) {
+    return 1;
+  }
+  std::printf("%s: %zu input%s, no failure\n", program.c_str(), names.size(),
+              names.size() == 1 ? "" : "s");
   return 0;
 }

@@ -1,11 +1,12 @@
-# The replay's own test: a failed check, and a target that ends the process, each fail the run and
-# name the input; a corpus that holds nothing fails too, rather than pass having checked nothing.
+# The replay's own test: a failed check, and a target that ends the process, whether through exit()
+# or _exit(), each fail the run and name the input; a corpus that holds nothing fails too, rather
+# than pass having checked nothing.
 # Run as cmake -DPROBE=<replay_probe> -DWORK=<scratch folder> -P replay_probe.cmake.
 file(REMOVE_RECURSE ${WORK})
 
 # Each case: its name, the inputs of its corpus, whether the run must pass, and what its output
 # must hold.
-set(cases pass fail exit empty)
+set(cases pass fail exit quit empty)
 set(pass_inputs a)
 set(pass_ok TRUE)
 set(pass_says "replay_probe: 1 input, no failure")
@@ -15,6 +16,9 @@ set(fail_says "property failed: input != \"fail\"" "replay_probe: input ${WORK}/
 set(exit_inputs exit z)
 set(exit_ok FALSE)
 set(exit_says "replay_probe: input ${WORK}/exit/exit ended the process")
+set(quit_inputs a quit z)
+set(quit_ok FALSE)
+set(quit_says "replay_probe: input ${WORK}/quit/quit ended the process")
 set(empty_inputs)
 set(empty_ok FALSE)
 set(empty_says "replay_probe: ${WORK}/empty holds no input")
