@@ -1,15 +1,17 @@
-// UTF-8 checking against the plain reference decoder: the whole-buffer check, the chunked checker
-// fed in splits chosen by the input, the conversion error's debug text, and the longest leading
-// part that ends between characters.
+// UTF-8 checking against the plain reference decoder: the whole-buffer check, each vector kernel
+// the processor has on its own, the chunked checker fed in splits chosen by the input, the
+// conversion error's debug text, and the longest leading part that ends between characters.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/utf8.h"
 #include "check.h"
 #include "reference_utf8.h"
+#include "utf8_vector.h"
 
 namespace {
 
@@ -51,6 +53,20 @@ std::vector<std::size_t> chunk_ends(const std::uint8_t* data, std::size_t size,
   return lens;
 }
 
+// A kernel's known valid prefix must end between characters at or before the first error, and it
+// must reach every whole block (two vectors) that lies before the block holding the first error,
+// short only of the character that holds a block's last byte (at most four bytes): a kernel that
+// passes over an error lets it through, one that stops early throws away the speed it is for.
+void check_kernel(base::utf8_vector::Kernel kernel, std::size_t block, std::string_view whole,
+                  const std::optional<fuzz::RefError>& want) {
+  const std::size_t start = base::utf8_vector::known_valid_prefix(kernel, whole);
+  const std::size_t valid = want ? want->valid_up_to : whole.size();
+  FUZZ_CHECK(start <= valid);
+  FUZZ_CHECK(fuzz::is_utf8(whole.substr(0, start)));
+  FUZZ_CHECK(start + 4 >= valid / block * block);
+  FUZZ_CHECK(same(base::utf8_vector::check_from(whole, start), want));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -58,6 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto want = fuzz::first_error(whole);
   const auto got = base::check_utf8(whole);
   FUZZ_CHECK(same(got, want));
+  for (const auto& [kernel, block] :
+       {std::pair{base::utf8_vector::Kernel::Avx2, std::size_t{64}},
+        std::pair{base::utf8_vector::Kernel::Avx512, std::size_t{128}}}) {
+    if (base::utf8_vector::available(kernel)) {
+      check_kernel(kernel, block, whole, want);
+    }
+  }
 
   if (want) {
     FUZZ_CHECK(base::from_utf8_error_line({}, whole, *got, {}) == expected_debug(whole, *want));
