@@ -729,7 +729,7 @@ void check_builders(const Cmd& cmd) {
     if (given(a.intf_name)) {
       req.value = op::SystemRequest::Intfs{value(a.intf_name)};
     }
-    expect_built(quamorsc::op_cmd_system(a), rule,
+    expect_built(quamorsc::op_cmd_of(cmd), rule,
                  op::OpCmd{flags_of(a.common), op::Target{op::Target::System{req}}});
   } else if (const auto* b = std::get_if<Cmd::Bgp>(&cmd.value)) {
     const auto& a = b->args;
@@ -739,7 +739,7 @@ void check_builders(const Cmd& cmd) {
     if (given(a.neigh_id)) {
       req.value = op::BgpRequest::Neighs{value(a.neigh_id)};
     }
-    expect_built(quamorsc::op_cmd_bgp(a), rule,
+    expect_built(quamorsc::op_cmd_of(cmd), rule,
                  op::OpCmd{flags_of(a.common), op::Target{op::Target::Bgp{req}}});
   } else if (const auto* o = std::get_if<Cmd::OspfV2>(&cmd.value)) {
     const auto& a = o->args;
@@ -759,7 +759,7 @@ void check_builders(const Cmd& cmd) {
     } else if (given(a.router_routes)) {
       req.value = op::OspfV2Request::RouterRoutes{value(a.router_routes)};
     }
-    expect_built(quamorsc::op_cmd_ospfv2(a), rule,
+    expect_built(quamorsc::op_cmd_of(cmd), rule,
                  op::OpCmd{flags_of(a.common), op::Target{op::Target::OspfV2{req}}});
   } else {
     const auto& a = std::get<Cmd::Rib>(cmd.value).args;
@@ -795,7 +795,7 @@ void check_builders(const Cmd& cmd) {
       }
       req.value = op::RibRequest::Routes{net, origin};
     }
-    expect_built(quamorsc::op_cmd_rib(a), rule,
+    expect_built(quamorsc::op_cmd_of(cmd), rule,
                  op::OpCmd{flags_of(a.common), op::Target{op::Target::Rib{req}}});
   }
 }
