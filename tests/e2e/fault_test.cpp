@@ -91,6 +91,7 @@ TEST_P(InjectedFault, ReportsTheFailureAndItsStatus) {
   E2E_REQUIRE_NAMESPACES();
   const FaultCase& c = GetParam();
   Outcome o = e2e::run(scenario(c.road, c.faults, c.reply));
+  EXPECT_EQ(o.unfired_faults, std::vector<std::string>{}) << o.fault_log;
   EXPECT_EQ(o.err, c.err) << o.fault_log;
   EXPECT_EQ(o.out, c.out);
   EXPECT_EQ(o.status, c.status);
@@ -390,6 +391,7 @@ TEST_P(InterruptedTcpConnect, IsMadeAgainOnTheSameSocket) {
   }
   s.faults = c.faults;
   Outcome o = e2e::run(s);
+  EXPECT_EQ(o.unfired_faults, std::vector<std::string>{}) << o.fault_log;
   EXPECT_EQ(calls(o, "connect("), c.connects);
   EXPECT_EQ(calls(o, "socket("),
             std::vector<std::string>{"socket(AF_INET, SOCK_STREAM|SOCK_CLOEXEC) = fd"});
