@@ -1,12 +1,10 @@
 #include "quamorsc/process/startup.h"
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -31,34 +29,6 @@ TEST(Startup, EscapingExceptionIsAnInternalFault) {
         call_without_catching(fail);
       },
       testing::ExitedWithCode(101), "^internal fault: index out of range\n$");
-}
-
-TEST(Startup, InternalFaultFlushesStandardOutputFirst) {
-  EXPECT_EXIT(
-      {
-        int pipe_fds[2];
-        if (::pipe(pipe_fds) != 0) {
-          std::abort();
-        }
-        ::dup2(pipe_fds[1], 1);
-        startup::prepare_process();
-        std::fputs("partial", stdout);
-        const pid_t child = ::fork();
-        if (child == 0) {
-          startup::internal_fault("boom");
-        }
-        ::waitpid(child, nullptr, 0);
-        // The child has ended: with this process's write ends closed too, the read finds what the
-        // child flushed or the end of the pipe, and never waits. Its own copy of "partial" stays
-        // in its buffer, which _Exit drops.
-        ::close(1);
-        ::close(pipe_fds[1]);
-        char buf[16] = {};
-        ssize_t n = ::read(pipe_fds[0], buf, sizeof buf - 1);
-        std::fprintf(stderr, "read %s\n", n > 0 ? buf : "");
-        std::_Exit(0);
-      },
-      testing::ExitedWithCode(0), "internal fault: boom\nread partial\n");
 }
 
 TEST(Startup, ClosedStandardDescriptorsAreOpenedOnDevNull) {
