@@ -45,6 +45,7 @@ TEST_P(TcpConnect, PrintsTheReplyOrReportsTheFailure) {
   }
   s.faults = c.faults;
   Outcome o = e2e::run(s);
+  EXPECT_EQ(o.unfired_faults, std::vector<std::string>{}) << o.fault_log;
   EXPECT_EQ(o.err, c.err) << o.fault_log;
   EXPECT_EQ(o.out, c.status == 0 ? "up\n" : "");
   EXPECT_EQ(o.status, c.status);
@@ -107,6 +108,8 @@ TEST(TcpConnect, SocketRefusedForALiteralAddress) {
   Scenario s{{"bgp", "--host", "127.0.0.1"}, {}, std::nullopt};
   s.faults = "socket=enfile;getaddrinfo=eai_fail";
   Outcome o = e2e::run(s);
+  // The failing lookup is there to be skipped: it never fires.
+  EXPECT_EQ(o.unfired_faults, std::vector<std::string>{"getaddrinfo=eai_fail"});
   EXPECT_EQ(o.err,
             "Failed to connect to \"127.0.0.1:8000\": Too many open files in system (os error "
             "23)\n");

@@ -1,14 +1,17 @@
 // The stand-in daemon's own command line, which people also type by hand. Every case here ends
 // before the daemon listens, so it runs outside any namespace.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -41,8 +44,18 @@ Ended run_daemon(std::vector<std::string> args) {
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
+  // Every run here ends at once; one that goes on (listening, say) is killed after this long, and
+  // its status fails the test instead of the test waiting for it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   Ended ended;
   ended.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   ended.out = e2e::read_all(out_fd);

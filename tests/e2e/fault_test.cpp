@@ -91,6 +91,7 @@ TEST_P(InjectedFault, ReportsTheFailureAndItsStatus) {
   E2E_REQUIRE_NAMESPACES();
   const FaultCase& c = GetParam();
   Outcome o = e2e::run(scenario(c.road, c.faults, c.reply));
+  EXPECT_EQ(o.unfired_faults, std::vector<std::string>{}) << o.fault_log;
   EXPECT_EQ(o.err, c.err) << o.fault_log;
   EXPECT_EQ(o.out, c.out);
   EXPECT_EQ(o.status, c.status);
@@ -317,6 +318,28 @@ TEST(FaultLog, StandardOutputEndsWithTheNewlineAlone) {
   EXPECT_EQ(o.out, "abcdefghij\n");
 }
 
+// A descriptor that an entry names has every call logged, the ones the entry lets through too;
+// an unnamed one (standard error here, written as often as standard output) has none. The entry
+// is reported once, before the first call it fires on.
+TEST(FaultLog, NamedDescriptorHasEveryCallLogged) {
+  E2E_REQUIRE_NAMESPACES();
+  Scenario s = scenario(Road::Local, "writev:1=eintr*2", "ok");
+  s.env = {"RUST_LOG=debug"};
+  Outcome o = e2e::run(s);
+  std::vector<std::string> lines;
+  std::istringstream log(o.fault_log);
+  for (std::string line; std::getline(log, line);) {
+    if (line.starts_with("fired ") || line.starts_with("writev(")) {
+      lines.push_back(line);
+    }
+  }
+  const std::string interrupted = "writev(fd, 3, 2 buffers) = -1 EINTR [injected]";
+  EXPECT_EQ(lines, (std::vector<std::string>{"fired writev:1=eintr*2", interrupted, interrupted,
+                                             "writev(fd, 3, 2 buffers) = 3"}));
+  EXPECT_NE(o.err, "");
+  EXPECT_EQ(o.out, "ok\n");
+}
+
 struct CloexecCase {
   Road road;
   std::string family;
@@ -390,6 +413,7 @@ TEST_P(InterruptedTcpConnect, IsMadeAgainOnTheSameSocket) {
   }
   s.faults = c.faults;
   Outcome o = e2e::run(s);
+  EXPECT_EQ(o.unfired_faults, std::vector<std::string>{}) << o.fault_log;
   EXPECT_EQ(calls(o, "connect("), c.connects);
   EXPECT_EQ(calls(o, "socket("),
             std::vector<std::string>{"socket(AF_INET, SOCK_STREAM|SOCK_CLOEXEC) = fd"});

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -86,8 +87,10 @@ std::optional<Channel> pipe_channel() {
 
 // Reads both channels until every writer has gone: a pipe then gives end of file, a terminal's
 // master end EIO. Both are read together so that neither can fill up while the other is awaited.
-std::array<std::string, 2> read_both(std::array<int, 2> fds) {
+// `ended` tells whether both reached their end, rather than a long silence.
+std::array<std::string, 2> read_both(std::array<int, 2> fds, bool& ended) {
   std::array<std::string, 2> texts;
+  ended = false;
   std::array<pollfd, 2> polled{pollfd{fds[0], POLLIN, 0}, pollfd{fds[1], POLLIN, 0}};
   while (polled[0].fd >= 0 || polled[1].fd >= 0) {
     const int ready = ::poll(polled.data(), polled.size(), 30'000);
@@ -95,7 +98,7 @@ std::array<std::string, 2> read_both(std::array<int, 2> fds) {
       continue;
     }
     if (ready <= 0) {
-      break;  // a client that neither writes nor ends: what arrived so far is compared
+      return texts;  // a client that neither writes nor ends: what arrived so far is compared
     }
     for (std::size_t i = 0; i < polled.size(); ++i) {
       if (polled[i].fd < 0 || polled[i].revents == 0) {
@@ -110,6 +113,7 @@ std::array<std::string, 2> read_both(std::array<int, 2> fds) {
       }
     }
   }
+  ended = true;
   return texts;
 }
 
@@ -157,9 +161,13 @@ std::optional<Run> run(const std::vector<std::string>& args, std::vector<std::st
   close_fd(err->write_end);
   Run result;
   if (pid > 0) {
-    auto texts = read_both({out->read_end, err->read_end});
+    bool ended = false;
+    auto texts = read_both({out->read_end, err->read_end}, ended);
     result.out = std::move(texts[0]);
     result.err = std::move(texts[1]);
+    if (!ended) {
+      ::kill(pid, SIGKILL);  // so that waiting for it ends too; its status then fails the test
+    }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

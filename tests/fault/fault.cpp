@@ -31,9 +31,12 @@
 // interrupted before anything happens).
 //
 // QUAMORSC_FAULTS_LOG names a file that receives one line per intercepted call on a socket, and
-// per write, writev, send or recv on a descriptor that an entry names, with its result,
-// "[injected]" for faults, for writev the number of buffers, and for connect whether the
-// descriptor has FD_CLOEXEC.
+// per write, writev, send or recv on a descriptor that an entry names (whether or not it injects
+// a fault into that call), with its result, "[injected]" for faults, for writev the number of
+// buffers, and for connect whether the descriptor has FD_CLOEXEC. The first time an entry injects
+// its fault, the line "fired <entry>" comes before that call's own: written there and then, since
+// the client may end by _exit or abort, so that the log names every entry that fired however the
+// client ended, and an entry it does not name never fired.
 
 #include <arpa/inet.h>
 #include <dlfcn.h>
@@ -81,7 +84,9 @@ struct Entry {
   unsigned long skip = 0;
   unsigned long seen = 0;
   long fired = 0;
-  Resolver resolver;  // for Action::Resolver
+  bool reported = false;  // its "fired" line is in the log
+  Resolver resolver;      // for Action::Resolver
+  char text[128]{};       // the entry as QUAMORSC_FAULTS gives it
 };
 
 constexpr int kMaxEntries = 32;
@@ -345,6 +350,7 @@ void parse_entry(const char* text, std::size_t len) {
       e.skip = value;
     }
   }
+  std::memcpy(e.text, buf, len + 1);
   g_entries[g_entry_count++] = e;
 }
 
@@ -456,6 +462,15 @@ void log_line(const char* format, ...) {
   errno = saved;
 }
 
+// Called where a fault is injected: the entry's first one logs "fired <entry>". Written at once,
+// since the client may end by _exit or abort, where nothing registered for the exit would run.
+void report_fired(Entry& e) {
+  if (!e.reported) {
+    e.reported = true;
+    log_line("fired %s", e.text);
+  }
+}
+
 // " = N" or " = -1 ENAME", and " [injected]" for a fault.
 const char* result_text(long result, int error, bool injected, char* buf, std::size_t size) {
   if (result >= 0) {
@@ -508,6 +523,9 @@ ssize_t transfer(const char* name, Call call, int fd, size_t n, const char* flag
   ssize_t result = 0;
   int error = 0;
   bool injected = e != nullptr;
+  if (injected) {
+    report_fired(*e);
+  }
   if (e == nullptr) {
     result = real(n);
     error = errno;
@@ -539,6 +557,7 @@ int fcntl_common(fcntl_fn real, int fd, int cmd, void* arg) {
   int result = 0;
   int error = 0;
   if (e != nullptr && e->action == Action::Errno) {
+    report_fired(*e);
     result = -1;
     error = e->error;
   } else {
@@ -579,6 +598,7 @@ int socket(int domain, int type, int protocol) noexcept {
   int result = 0;
   int error = 0;
   if (e != nullptr && (e->action == Action::Cloexec || e->action == Action::Errno)) {
+    report_fired(*e);
     result = -1;
     error = e->action == Action::Cloexec ? EINVAL : e->error;
   } else {
@@ -628,6 +648,7 @@ int connect(int fd, const sockaddr* addr, socklen_t len) {
   int result = 0;
   int error = 0;
   if (e != nullptr && e->action == Action::EintrUnstarted) {
+    report_fired(*e);
     result = -1;
     error = EINTR;
   } else if (e != nullptr && e->action == Action::Errno && e->error == EINTR && family != AF_UNIX) {
@@ -640,12 +661,14 @@ int connect(int fd, const sockaddr* addr, socklen_t len) {
     error = errno;
     real_fcntl(fd, F_SETFL, static_cast<long>(fl));
     if (result == 0 || error == EINPROGRESS) {
+      report_fired(*e);
       result = -1;
       error = EINTR;
     } else {
       e = nullptr;
     }
   } else if (e != nullptr && e->action == Action::Errno) {
+    report_fired(*e);
     result = -1;
     error = e->error;
   } else {
@@ -717,6 +740,7 @@ int getaddrinfo(const char* node, const char* service, const addrinfo* hints, ad
     log_line("getaddrinfo(%s) = %d", node != nullptr ? node : "NULL", code);
     return code;
   }
+  report_fired(*e);
   const Resolver& r = e->resolver;
   if (r.code != 0) {
     log_line("getaddrinfo(%s) = %d [injected]", node != nullptr ? node : "NULL", r.code);

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -29,28 +29,6 @@ TEST(Startup, EscapingExceptionIsAnInternalFault) {
         call_without_catching(fail);
       },
       testing::ExitedWithCode(101), "^internal fault: index out of range\n$");
-}
-
-TEST(Startup, InternalFaultFlushesStandardOutputFirst) {
-  EXPECT_EXIT(
-      {
-        int pipe_fds[2];
-        if (::pipe(pipe_fds) != 0) {
-          std::abort();
-        }
-        ::dup2(pipe_fds[1], 1);
-        startup::prepare_process();
-        std::fputs("partial", stdout);
-        if (::fork() == 0) {
-          startup::internal_fault("boom");
-        }
-        ::sleep(1);
-        char buf[16] = {};
-        ssize_t n = ::read(pipe_fds[0], buf, sizeof buf - 1);
-        std::fprintf(stderr, "read %s\n", n > 0 ? buf : "");
-        std::exit(0);
-      },
-      testing::ExitedWithCode(0), "internal fault: boom\nread partial\n");
 }
 
 TEST(Startup, ClosedStandardDescriptorsAreOpenedOnDevNull) {

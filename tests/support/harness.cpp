@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -577,6 +578,28 @@ std::string normalise_times(const std::string& text) {
   return out;
 }
 
+// The entries of `faults` (";"-separated, as the fault library reads them) that have no "fired"
+// line in `log`.
+std::vector<std::string> unfired(const std::string& faults, const std::string& log) {
+  std::vector<std::string> fired;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("fired ")) {
+      fired.push_back(line.substr(6));
+    }
+  }
+  std::vector<std::string> out;
+  std::istringstream entries(faults);
+  for (std::string entry; std::getline(entries, entry, ';');) {
+    if (auto at = std::find(fired.begin(), fired.end(), entry); at != fired.end()) {
+      fired.erase(at);  // an entry given twice fires twice
+    } else if (!entry.empty()) {
+      out.push_back(entry);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string read_all(int fd) {
@@ -648,6 +671,7 @@ Outcome run(const Scenario& scenario) {
   outcome.requests = read_all(requests_fd);
   outcome.daemon_err = read_all(daemon_err_fd);
   outcome.fault_log = read_all(faults_fd);
+  outcome.unfired_faults = unfired(scenario.faults, outcome.fault_log);
   std::istringstream result(read_all(result_fd));
   std::string how;
   int value = 0;

@@ -64,6 +64,9 @@ struct Outcome {
   // The client's peak resident memory, as the kernel counts it from the fork on: what the test
   // process held when the client was forked counts too.
   std::uint64_t max_rss_kib = 0;
+  // The entries of Scenario::faults that injected nothing, as given there: a fault that did not
+  // fire leaves the run untested.
+  std::vector<std::string> unfired_faults;
 };
 
 // Why namespaces cannot be made here, or nothing when they can.

@@ -17,6 +17,9 @@ constexpr std::string_view kWriteZeroDebug =
 
 }  // namespace
 
+// Not io's writer of standard output and error (process/io.cpp), which waits on a non-blocking
+// descriptor and ends the run itself: the client's own blocking socket needs neither, and its
+// caller reports the error with the request it could not send.
 tl::expected<void, WriteError> write_all(int fd, std::string_view bytes, WriteCall call) {
   while (!bytes.empty()) {
     ssize_t n = call == WriteCall::Send ? ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL)

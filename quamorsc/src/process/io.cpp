@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -44,7 +43,9 @@ int wait_writable(int fd) {
 static_assert(EWOULDBLOCK == EAGAIN);
 
 // Writes both parts in order with as few calls as the kernel allows; a descriptor in non-blocking
-// mode is waited for, not given up on.
+// mode is waited for, not given up on. Kept apart from exchange/'s write_all: a standard
+// descriptor may be non-blocking or closed, and its failure ends the run (or, on standard error,
+// is dropped); a socket is the client's own and blocking, and its error goes back to its caller.
 tl::expected<void, int> write_fd(int fd, std::string_view first, std::string_view second = {}) {
   while (!first.empty() || !second.empty()) {
     iovec parts[2] = {{const_cast<char*>(first.data()), first.size()},
@@ -101,7 +102,6 @@ void print_line_or_exit(std::string_view text) {
 }
 
 void exit(int status) {
-  std::fflush(stdout);
   std::exit(status);
 }
 

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <exception>
 #include <string>
 
@@ -51,7 +50,6 @@ void open_standard_descriptors() {
 void prepare_process() {
   std::signal(SIGPIPE, SIG_IGN);
   open_standard_descriptors();
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::set_terminate(on_terminate);
 }
 
@@ -62,7 +60,6 @@ void internal_fault(std::string_view what) {
   }
   line += '\n';
   io::write_stderr(line);
-  std::fflush(stdout);
   ::_exit(exit_status::kInternalFault);
 }
 

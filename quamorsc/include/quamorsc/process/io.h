@@ -1,7 +1,9 @@
 // The process's own output and exit: whole writes to standard output and standard error that go
 // on after an interrupted or short write, wait while a descriptor in non-blocking mode cannot take
 // more, and treat a descriptor that is not open as done (one open but not for writing is a
-// failure), and an exit that flushes standard output first.
+// failure). Every byte the client writes goes through here to the kernel, with no buffer of its
+// own and none of the C library's (nothing in the client writes through stdio): once a write has
+// returned it is out, so an exit by any path has nothing left to flush.
 #pragma once
 
 #include <string>
@@ -21,7 +23,7 @@ void print_or_exit(std::string_view bytes);
 // failure as `print_or_exit`.
 void print_line_or_exit(std::string_view text);
 
-// Ends the process with `status` after flushing whatever standard output still holds.
+// Ends the process with `status`.
 [[noreturn]] void exit(int status);
 
 // Writes `line` and a line feed on standard error in one piece, then ends with `status`, also
