@@ -14,10 +14,13 @@ std::optional<std::uint64_t> parse_decimal(std::string_view text, std::uint64_t 
     if (c < '0' || c > '9') {
       return std::nullopt;
     }
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > max) {
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    // Whether value * 10 + digit would exceed max, asked without computing it: with a max near
+    // 2^64 the product itself could wrap round to a small number.
+    if (digit > max || value > (max - digit) / 10) {
       return std::nullopt;
     }
+    value = value * 10 + digit;
   }
   return value;
 }

@@ -50,14 +50,15 @@ Kind kind_of(int errno_value) {
   }
 }
 
-}  // namespace
-
+// The C library's text for `errno_value`, as strerror_r gives it.
 std::string os_error_message(int errno_value) {
   char buf[256];
   // The GNU strerror_r returns the text, which may or may not live in `buf`.
   const char* text = ::strerror_r(errno_value, buf, sizeof buf);
   return text;
 }
+
+}  // namespace
 
 std::string os_error_display(int errno_value) {
   return os_error_message(errno_value) + " (os error " + std::to_string(errno_value) + ")";

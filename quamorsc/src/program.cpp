@@ -20,6 +20,9 @@ namespace quamorsc {
 
 namespace {
 
+// The start record names the mode of the client as it is shipped, whatever the build type of
+// this build: a debug or sanitizer build logs the very start line that an operator's installed
+// client writes, so logs and the tools that read them compare line for line.
 constexpr const char* kMode = "release";
 
 [[noreturn]] void run_steps(int argc, char** argv) {

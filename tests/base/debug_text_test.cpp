@@ -26,6 +26,28 @@ TEST_P(DebugStrEscapes, WritesTheTextInQuotes) {
   EXPECT_EQ(debug_text_of(GetParam().text), "\"" + std::string(GetParam().debug) + "\"");
 }
 
+// The case's name is its input: ASCII letters and digits as they are, every other byte as "_"
+// and two hex digits ("a b" is a_20b, "\xff" _ff), so that each name is stable, says which case
+// failed and can be picked with ctest -R.
+std::string case_name(const ::testing::TestParamInfo<EscapeCase>& info) {
+  if (info.param.text.empty()) {
+    return "empty";
+  }
+  static constexpr std::string_view kHex = "0123456789abcdef";
+  std::string name;
+  for (char c : info.param.text) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) {
+      name += c;
+    } else {
+      name += '_';
+      name += kHex[b >> 4];
+      name += kHex[b & 0xf];
+    }
+  }
+  return name;
+}
+
 using namespace std::string_view_literals;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -38,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"\x1b[0m", "\\u{1b}[0m"}, EscapeCase{"\x1f", "\\u{1f}"},
                       EscapeCase{"\x7f", "\\u{7f}"},
                       EscapeCase{"\x08\x0b\x0c", "\\u{8}\\u{b}\\u{c}"},
-                      EscapeCase{"x\0y\0"sv, "x\\u{0}y\\u{0}"}));
+                      EscapeCase{"x\0y\0"sv, "x\\u{0}y\\u{0}"}),
+    case_name);
 
 INSTANTIATE_TEST_SUITE_P(
     Unicode, DebugStrEscapes,
@@ -59,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"\u3000", "\\u{3000}"},
                       EscapeCase{"\u2028\u2029", "\\u{2028}\\u{2029}"},
                       EscapeCase{"\ue000", "\\u{e000}"}, EscapeCase{"\U0010FFFF", "\\u{10ffff}"},
-                      EscapeCase{"\xcd\xb8", "\\u{378}"}, EscapeCase{"\U000E0001", "\\u{e0001}"}));
+                      EscapeCase{"\xcd\xb8", "\\u{378}"}, EscapeCase{"\U000E0001", "\\u{e0001}"}),
+    case_name);
 
 // Broken sequences never stop the text: each maximal broken part becomes one U+FFFD.
 INSTANTIATE_TEST_SUITE_P(
@@ -71,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"\xed\xa0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
                       EscapeCase{"\xf4\x90\x80\x80",
                                  "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-                      EscapeCase{"\xf0\x9f\x91\"", "\xEF\xBF\xBD\\\""}));
+                      EscapeCase{"\xf0\x9f\x91\"", "\xEF\xBF\xBD\\\""}),
+    case_name);
 
 TEST(DebugStr, AppendsToWhatIsThere) {
   std::string out = "name: ";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/debug_text.h"
+#include "quamorsc/cli/similarity.h"
 #include "quamorsc/process/version.h"
 
 namespace quamorsc {
@@ -421,6 +422,91 @@ TEST(SubcommandErrors, LongOptionSuggestions) {
        unknown("--prefix-network", sub_usage("ribv4"), mean("prefix"))},
       {{"bgp", "--xyz"}, unknown("--xyz", sub_usage("bgp"))},
   });
+}
+
+// Jaro-Winkler similarity of a typed word of `a` characters and a name of `b` characters, when
+// `m` characters match in order (no transposition) and the two share a prefix of `p`
+// characters: J = (m/a + m/b + 1) / 3, and the similarity is J + 0.1 p (1 - J).
+double jaro_winkler(int m, int a, int b, int p) {
+  const double j = (static_cast<double>(m) / a + static_cast<double>(m) / b + 1) / 3;
+  return j + 0.1 * p * (1 - j);
+}
+
+struct NearThreshold {
+  Words words;
+  std::string typed;    // the word or long name compared
+  std::string closest;  // the most similar name; the others score below 0.62 unless said
+  int m, a, b, p;       // see jaro_winkler
+  std::string text;
+};
+
+// A name is suggested only when its similarity is greater than 0.8: words scoring a little
+// below, exactly at and a little above it, for subcommands and for long options, at the
+// application's level and at a subcommand's. Each score is worked out by hand in the comment.
+TEST(Suggestions, OnlyAboveTheThreshold) {
+  const auto put = [](const std::string& name, const std::string& sub) {
+    return "\n\tDid you mean to put '--" + name + "' after the subcommand '" + sub + "'?";
+  };
+  const auto mean = [](const std::string& name) { return "\n\tDid you mean --" + name + "?"; };
+  const std::vector<NearThreshold> cases = {
+      // r i b of ribv4 match: J = (3/6 + 3/5 + 1) / 3 = 0.7; 0.7 + 0.3 * 0.3 = 0.79.
+      {{"ribbon"}, "ribbon", "ribv4", 3, 6, 5, 3, unknown("ribbon", kAppUsage)},
+      // r i: J = (2/3 + 2/5 + 1) / 3 = 0.6889; 0.6889 + 0.2 * 0.3111 = 0.7511.
+      {{"rip"}, "rip", "ribv4", 2, 3, 5, 2, unknown("rip", kAppUsage)},
+      // o s p: J = (3/4 + 3/6 + 1) / 3 = 0.75; 0.75 + 0.2 * 0.25 = 0.8, not above it.
+      {{"oscp"}, "oscp", "ospfv2", 3, 4, 6, 2, unknown("oscp", kAppUsage)},
+      // o s p: J = 0.75 as above, with a prefix of 3; 0.75 + 0.3 * 0.25 = 0.825.
+      {{"ospy"}, "ospy", "ospfv2", 3, 4, 6, 3, unrecognized("ospy", "ospfv2")},
+      // s y s t: J = (4/6 + 4/6 + 1) / 3 = 0.7778; 0.7778 + 0.3 * 0.2222 = 0.8444.
+      {{"sysctl"}, "sysctl", "system", 4, 6, 6, 3, unrecognized("sysctl", "system")},
+      // l s: J = (2/3 + 2/4 + 1) / 3 = 0.7222; 0.7222 + 0.2 * 0.2778 = 0.7778.
+      {{"ospfv2", "--lsa"}, "lsa", "lsdb", 2, 3, 4, 2, unknown("--lsa", sub_usage("ospfv2"))},
+      {{"--lsa"}, "lsa", "lsdb", 2, 3, 4, 2, unknown("--lsa", kAppUsage)},
+      // d e t: J = (3/5 + 3/6 + 1) / 3 = 0.7; 0.7 + 0.2 * 0.3 = 0.76.
+      {{"system", "--deets"},
+       "deets",
+       "detail",
+       3,
+       5,
+       6,
+       2,
+       unknown("--deets", sub_usage("system"))},
+      // p r e: J = (3/6 + 3/6 + 1) / 3 = 0.6667; 0.6667 + 0.3 * 0.3333 = 0.7667. json-pretty,
+      // which was meant, shares no prefix and matches less.
+      {{"ribv4", "--pretty"},
+       "pretty",
+       "prefix",
+       3,
+       6,
+       6,
+       3,
+       unknown("--pretty", sub_usage("ribv4"))},
+      // j s p: J = (3/3 + 3/11 + 1) / 3 = 0.7576; 0.7576 + 0.2 * 0.2424 = 0.8061 (json, with
+      // j s only, scores 0.7778).
+      {{"system", "--jsp"},
+       "jsp",
+       "json-pretty",
+       3,
+       3,
+       11,
+       2,
+       unknown("--jsp", sub_usage("system"), mean("json-pretty"))},
+      {{"--jsp"},
+       "jsp",
+       "json-pretty",
+       3,
+       3,
+       11,
+       2,
+       unknown("--jsp", kAppUsage, put("json-pretty", "system"))},
+  };
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(argparse::similarity(c.typed, c.closest), jaro_winkler(c.m, c.a, c.b, c.p))
+        << c.typed << " " << c.closest;
+    EXPECT_EQ(exit_of(c.words), (argparse::Exit{2, c.text, 1})) << joined(c.words);
+  }
+  // The bound itself is met exactly, not merely within rounding.
+  EXPECT_EQ(argparse::similarity("oscp", "ospfv2"), 0.8);
 }
 
 TEST(EndErrors, ValueCountsChecksAndRepetition) {

@@ -8,8 +8,7 @@
 
 namespace base {
 
-// `max` stays far below 2^64 (it is at most 2^32 - 1 here), so the digit-by-digit check cannot
-// overflow however many digits follow.
+// Any `max` up to UINT64_MAX holds: a number beyond it is refused however many digits it has.
 std::optional<std::uint64_t> parse_decimal(std::string_view text, std::uint64_t max);
 
 }  // namespace base

@@ -14,11 +14,9 @@ struct OsError {
   friend bool operator==(const OsError&, const OsError&) = default;
 };
 
-// The C library's text for `errno_value`, as strerror_r gives it.
-std::string os_error_message(int errno_value);
-// "<message> (os error N)".
+// "<message> (os error N)", the message being the C library's text for the number.
 std::string os_error_display(int errno_value);
-// "Os { code: N, kind: K, message: "<message>" }".
+// "Os { code: N, kind: K, message: "<message>" }", the message as in the display form.
 std::string os_error_debug(int errno_value);
 // The short description of the number's kind ("broken pipe", ..., "other os error"), the kind
 // that the debug form names.

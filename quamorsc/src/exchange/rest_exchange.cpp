@@ -34,6 +34,9 @@ std::string rest_request(std::string_view url, std::string_view host,
   request += host;
   request += ':';
   request += zurozivo::kRestPort;
+  // "dozuze" is the product name under which the daemon's REST server and what sits in front of
+  // it (proxies, access-log filters) know the routing suite's clients; it is not this program's
+  // name and does not follow it.
   request += "\r\nUser-Agent: dozuze/";
   request += version.to_string();
   request += "\r\nAccept: */*\r\n\r\n";
@@ -55,6 +58,10 @@ Reply tx_stream_rest(base::semver::Version version, std::string_view host, int s
     io::fail(std::move(line), exit_status::kIo);
   }
   if (logging::enabled(Level::Trace)) {
+    // The count is that of the request line alone, not of the whole request sent: the line is
+    // what carries the command, as the JSON text does in the local exchange's "Op Cmd Tx" record.
+    // Log readers match the figure that the client has always given for a path, which counting
+    // the fixed headers would change for every request.
     std::string message = "Tx REST Op Cmd ";
     message += std::to_string(request_line(url).size());
     message += " bytes: URL ";
