@@ -22,6 +22,9 @@ using e2e::Scenario;
 
 constexpr const char* kOk = "HTTP/1.1 200 OK\\r\\n\\r\\n";
 constexpr const char* kMore = "\n\nFor more information try --help\n";
+// What the harness keeps of an output for the tests below that expect tens of megabytes, compared
+// whole but never printed whole.
+constexpr std::uint64_t kLongOutput = std::uint64_t{256} << 20;
 
 Scenario local(std::vector<std::string> args, std::vector<std::string> daemon) {
   daemon.insert(daemon.begin(), "--local");
@@ -36,6 +39,14 @@ TEST(HugeReply, TwoGibibytesArePrintedWhole) {
   Scenario s = local({"system"}, {"--stream-utf8", std::to_string(kSize)});
   s.out = e2e::Stdout::Counted;
   s.timeout = std::chrono::seconds(300);
+  // A fault that turned the reply into a failure line would write gigabytes: its start shows it.
+  s.kept_output = std::uint64_t{64} << 10;
+#ifndef QUAMORSC_ASAN
+  // Room for the reply as it grows, up to twice its size, and a margin: a fault that built a line
+  // several times the size of the reply aborts the client rather than taking the machine's memory.
+  // (AddressSanitizer's shadow leaves no limit room to start.)
+  s.address_space = 2 * kSize + (std::uint64_t{512} << 20);
+#endif
   Outcome o = e2e::run(s);
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(o.status, 0);
@@ -44,6 +55,36 @@ TEST(HugeReply, TwoGibibytesArePrintedWhole) {
   expected.update("\n");
   EXPECT_EQ(o.out_count, kSize + 1);
   EXPECT_EQ(o.out_digest, expected.digest());
+}
+
+// An output longer than the harness keeps is never equal to what a test expects, not even when
+// the test expects just the part that was kept, on either stream; one within it is kept whole.
+TEST(HugeReply, OutputPastWhatIsKeptComparesUnequal) {
+  E2E_REQUIRE_NAMESPACES();
+  const std::string reply = e2e::generated_utf8(1000);
+  const std::string line = conversion_error(reply + "\xff", reply.size(), "Some(1)");
+  Scenario printed = local({"system"}, {"--reply-utf8", "1000"});
+  Scenario refused = local({"system"}, {"--reply-utf8", "1000", "--reply", "\\xff"});
+  for (std::uint64_t kept : {std::uint64_t{100}, std::uint64_t{1} << 20}) {
+    printed.kept_output = refused.kept_output = kept;
+    Outcome o = e2e::run(printed);
+    Outcome bad = e2e::run(refused);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(bad.status, 66);
+    EXPECT_EQ(o.out_count, reply.size() + 1);
+    EXPECT_EQ(bad.err_count, line.size());
+    if (kept < line.size()) {
+      EXPECT_TRUE(o.out.starts_with(reply.substr(0, kept))) << o.out;
+      EXPECT_NE(o.out, reply + "\n");
+      EXPECT_NE(o.out, reply.substr(0, kept));
+      EXPECT_TRUE(bad.err.starts_with(line.substr(0, kept))) << bad.err;
+      EXPECT_NE(bad.err, line);
+      EXPECT_NE(bad.err, line.substr(0, kept));
+    } else {
+      EXPECT_EQ(o.out, reply + "\n");
+      EXPECT_EQ(bad.err, line);
+    }
+  }
 }
 
 TEST(OddReply, NulBytesArePrintedUnchanged) {
@@ -94,7 +135,9 @@ TEST(OddReply, BadByteAtTheEndOfALongReplyCostsTheReplyAndItsLine) {
   // this process held when the client was forked; where that share is the larger, the baseline
   // holds it instead and the difference can only come out smaller.
   Outcome tiny = e2e::run(local({"bgp"}, {"--reply", "\\xff"}));
-  Outcome o = e2e::run(local({"bgp"}, {"--reply-utf8", std::to_string(kSize), "--reply", "\\xff"}));
+  Scenario s = local({"bgp"}, {"--reply-utf8", std::to_string(kSize), "--reply", "\\xff"});
+  s.kept_output = kLongOutput;
+  Outcome o = e2e::run(s);
   EXPECT_EQ(tiny.status, 66);
   EXPECT_EQ(tiny.err, conversion_error("\xff", 0, "Some(1)"));
   const std::string bytes = e2e::generated_utf8(kSize) + "\xff";
@@ -199,7 +242,8 @@ TEST(MoreAddressSpace, KeepsTheConversionErrorOfALongReply) {
 #endif
   E2E_REQUIRE_NAMESPACES();
   constexpr std::size_t kSize = std::size_t{16} << 20;
-  const Scenario s = local({"bgp"}, {"--reply-utf8", std::to_string(kSize), "--reply", "\\xff"});
+  Scenario s = local({"bgp"}, {"--reply-utf8", std::to_string(kSize), "--reply", "\\xff"});
+  s.kept_output = kLongOutput;
   const std::string expected =
       conversion_error(e2e::generated_utf8(kSize) + "\xff", kSize, "Some(1)");
   const std::uint64_t smallest = smallest_working_limit(s, 66);
@@ -254,6 +298,7 @@ TEST(MoreAddressSpace, KeepsTheTraceRecordOfALongReply) {
   constexpr std::size_t kSize = std::size_t{40} << 20;
   Scenario s = local({"system"}, {"--stream-utf8", std::to_string(kSize)});
   s.env = {"RUST_LOG=trace"};
+  s.kept_output = kLongOutput;
   const std::string reply = e2e::generated_utf8(kSize);
   // The record of the reply, escaped as debug text: the generated text has no control
   // character but the line end, and no backslash.
