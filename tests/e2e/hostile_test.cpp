@@ -1,6 +1,6 @@
 // Hostile and odd input through the real binary: a reply of 2 GiB, NUL bytes, invalid UTF-8 far
-// into a long reply, too little memory for the reply, and command lines with control characters,
-// invalid UTF-8, 100000 words or one word as long as the kernel allows.
+// into a long reply, too little memory for the reply or more than enough, and command lines with
+// control characters, invalid UTF-8, 100000 words or one word as long as the kernel allows.
 
 #include <csignal>
 #include <cstdint>
@@ -22,6 +22,9 @@ using e2e::Scenario;
 
 constexpr const char* kOk = "HTTP/1.1 200 OK\\r\\n\\r\\n";
 constexpr const char* kMore = "\n\nFor more information try --help\n";
+// What the harness keeps of an output for the tests below that expect tens of megabytes, compared
+// whole but never printed whole.
+constexpr std::uint64_t kLongOutput = std::uint64_t{256} << 20;
 
 Scenario local(std::vector<std::string> args, std::vector<std::string> daemon) {
   daemon.insert(daemon.begin(), "--local");
@@ -36,6 +39,14 @@ TEST(HugeReply, TwoGibibytesArePrintedWhole) {
   Scenario s = local({"system"}, {"--stream-utf8", std::to_string(kSize)});
   s.out = e2e::Stdout::Counted;
   s.timeout = std::chrono::seconds(300);
+  // A fault that turned the reply into a failure line would write gigabytes: its start shows it.
+  s.kept_output = std::uint64_t{64} << 10;
+#ifndef QUAMORSC_ASAN
+  // Room for the reply as it grows, up to twice its size, and a margin: a fault that built a line
+  // several times the size of the reply aborts the client rather than taking the machine's memory.
+  // (AddressSanitizer's shadow leaves no limit room to start.)
+  s.address_space = 2 * kSize + (std::uint64_t{512} << 20);
+#endif
   Outcome o = e2e::run(s);
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(o.status, 0);
@@ -44,6 +55,36 @@ TEST(HugeReply, TwoGibibytesArePrintedWhole) {
   expected.update("\n");
   EXPECT_EQ(o.out_count, kSize + 1);
   EXPECT_EQ(o.out_digest, expected.digest());
+}
+
+// An output longer than the harness keeps is never equal to what a test expects, not even when
+// the test expects just the part that was kept, on either stream; one within it is kept whole.
+TEST(HugeReply, OutputPastWhatIsKeptComparesUnequal) {
+  E2E_REQUIRE_NAMESPACES();
+  const std::string reply = e2e::generated_utf8(1000);
+  const std::string line = conversion_error(reply + "\xff", reply.size(), "Some(1)");
+  Scenario printed = local({"system"}, {"--reply-utf8", "1000"});
+  Scenario refused = local({"system"}, {"--reply-utf8", "1000", "--reply", "\\xff"});
+  for (std::uint64_t kept : {std::uint64_t{100}, std::uint64_t{1} << 20}) {
+    printed.kept_output = refused.kept_output = kept;
+    Outcome o = e2e::run(printed);
+    Outcome bad = e2e::run(refused);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(bad.status, 66);
+    EXPECT_EQ(o.out_count, reply.size() + 1);
+    EXPECT_EQ(bad.err_count, line.size());
+    if (kept < line.size()) {
+      EXPECT_TRUE(o.out.starts_with(reply.substr(0, kept))) << o.out;
+      EXPECT_NE(o.out, reply + "\n");
+      EXPECT_NE(o.out, reply.substr(0, kept));
+      EXPECT_TRUE(bad.err.starts_with(line.substr(0, kept))) << bad.err;
+      EXPECT_NE(bad.err, line);
+      EXPECT_NE(bad.err, line.substr(0, kept));
+    } else {
+      EXPECT_EQ(o.out, reply + "\n");
+      EXPECT_EQ(bad.err, line);
+    }
+  }
 }
 
 TEST(OddReply, NulBytesArePrintedUnchanged) {
@@ -94,7 +135,9 @@ TEST(OddReply, BadByteAtTheEndOfALongReplyCostsTheReplyAndItsLine) {
   // this process held when the client was forked; where that share is the larger, the baseline
   // holds it instead and the difference can only come out smaller.
   Outcome tiny = e2e::run(local({"bgp"}, {"--reply", "\\xff"}));
-  Outcome o = e2e::run(local({"bgp"}, {"--reply-utf8", std::to_string(kSize), "--reply", "\\xff"}));
+  Scenario s = local({"bgp"}, {"--reply-utf8", std::to_string(kSize), "--reply", "\\xff"});
+  s.kept_output = kLongOutput;
+  Outcome o = e2e::run(s);
   EXPECT_EQ(tiny.status, 66);
   EXPECT_EQ(tiny.err, conversion_error("\xff", 0, "Some(1)"));
   const std::string bytes = e2e::generated_utf8(kSize) + "\xff";
@@ -159,6 +202,130 @@ TEST(OddReply, TooLittleMemoryForTheTraceRecordAborts) {
       << o.err.substr(o.err.size() > 300 ? o.err.size() - 300 : 0);
   EXPECT_EQ(o.signal, SIGABRT);
   EXPECT_EQ(o.out, "");
+}
+
+// More address space never turns a run that works into an abort: whatever the client reserves on
+// the way, what it holds once the reply is in must not depend on the limit. The smallest limit
+// under which the run gives its status is found by bisection; the run must then give the same
+// status and output at every multiple of it tried here.
+constexpr double kLimitMultiples[] = {1.25, 1.5, 1.75, 2, 2.5, 3, 3.5, 4};
+
+// The smallest RLIMIT_AS, to a mebibyte, under which `s` ends with `status`, found below a limit
+// that must work (checked first).
+std::uint64_t smallest_working_limit(Scenario s, int status) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  std::uint64_t fails = 0;
+  std::uint64_t works = std::uint64_t{4} << 30;
+  s.address_space = works;
+  Outcome o = e2e::run(s);
+  EXPECT_EQ(o.status, status) << "under " << (works >> 20) << " MiB: " << o.err.substr(0, 300);
+  while (works - fails > kMiB) {
+    const std::uint64_t mid = fails + (works - fails) / 2;
+    s.address_space = mid;
+    (e2e::run(s).status == status ? works : fails) = mid;
+  }
+  return works;
+}
+
+std::uint64_t times(std::uint64_t limit, double multiple) {
+  return static_cast<std::uint64_t>(static_cast<double>(limit) * multiple);
+}
+
+std::string last_bytes(const std::string& text, std::size_t n) {
+  return text.substr(text.size() > n ? text.size() - n : 0);
+}
+
+TEST(MoreAddressSpace, KeepsTheConversionErrorOfALongReply) {
+#ifdef QUAMORSC_ASAN
+  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for its shadow memory, "
+                  "so no address-space limit can leave the client room to start";
+#endif
+  E2E_REQUIRE_NAMESPACES();
+  constexpr std::size_t kSize = std::size_t{16} << 20;
+  Scenario s = local({"bgp"}, {"--reply-utf8", std::to_string(kSize), "--reply", "\\xff"});
+  s.kept_output = kLongOutput;
+  const std::string expected =
+      conversion_error(e2e::generated_utf8(kSize) + "\xff", kSize, "Some(1)");
+  const std::uint64_t smallest = smallest_working_limit(s, 66);
+  for (double multiple : kLimitMultiples) {
+    Scenario limited = s;
+    limited.address_space = times(smallest, multiple);
+    Outcome o = e2e::run(limited);
+    const std::string where = std::to_string(multiple) + " times the smallest limit (" +
+                              std::to_string(smallest >> 20) + " MiB)";
+    EXPECT_EQ(o.status, 66) << where << ": " << last_bytes(o.err, 200);
+    EXPECT_TRUE(o.err == expected) << where << ": " << o.err.size() << " bytes, not "
+                                   << expected.size() << ", ending " << last_bytes(o.err, 200);
+    EXPECT_EQ(o.out, "") << where;
+  }
+}
+
+// The trace log with the pid of its start record and the counts of the receives, which vary from
+// run to run, replaced: the receives that brought bytes become one record with their sum.
+std::string with_receives_merged(const Outcome& o) {
+  constexpr std::string_view kReceive = "[TIME TRACE quamorsc] Op Cmd Rx ";
+  const std::string start = e2e::start_line(o.pid);
+  std::string merged;
+  std::uint64_t received = 0;
+  bool receiving = false;
+  for (std::size_t at = 0; at < o.err.size();) {
+    std::size_t end = o.err.find('\n', at);
+    end = end == std::string::npos ? o.err.size() : end + 1;
+    std::string_view line(o.err.data() + at, end - at);
+    at = end;
+    if (line == start) {
+      merged += e2e::start_line(0);
+    } else if (line.starts_with(kReceive) && line != std::string(kReceive) + "0 bytes\n") {
+      received += std::stoull(std::string(line.substr(kReceive.size())));
+      receiving = true;
+    } else {
+      if (receiving) {
+        merged += std::string(kReceive) + std::to_string(received) + " bytes\n";
+        receiving = false;
+      }
+      merged += line;
+    }
+  }
+  return merged;
+}
+
+TEST(MoreAddressSpace, KeepsTheTraceRecordOfALongReply) {
+#ifdef QUAMORSC_ASAN
+  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for its shadow memory, "
+                  "so no address-space limit can leave the client room to start";
+#endif
+  E2E_REQUIRE_NAMESPACES();
+  constexpr std::size_t kSize = std::size_t{40} << 20;
+  Scenario s = local({"system"}, {"--stream-utf8", std::to_string(kSize)});
+  s.env = {"RUST_LOG=trace"};
+  s.kept_output = kLongOutput;
+  const std::string reply = e2e::generated_utf8(kSize);
+  // The record of the reply, escaped as debug text: the generated text has no control
+  // character but the line end, and no backslash.
+  std::string record = "[TIME TRACE quamorsc] Rx reply \"";
+  for (char c : reply) {
+    record += c == '\n' ? "\\n" : c == '"' ? "\\\"" : std::string(1, c);
+  }
+  record += "\"\n";
+  // Without a limit: the log every limited run must match.
+  Outcome free = e2e::run(s);
+  ASSERT_EQ(free.status, 0) << last_bytes(free.err, 300);
+  ASSERT_TRUE(free.out == reply + "\n");
+  const std::string log = with_receives_merged(free);
+  ASSERT_TRUE(log.ends_with("[TIME TRACE quamorsc] Op Cmd Rx " + std::to_string(kSize) +
+                            " bytes\n[TIME TRACE quamorsc] Op Cmd Rx 0 bytes\n" + record))
+      << last_bytes(log, 300);
+  const std::uint64_t smallest = smallest_working_limit(s, 0);
+  for (double multiple : kLimitMultiples) {
+    Scenario limited = s;
+    limited.address_space = times(smallest, multiple);
+    Outcome o = e2e::run(limited);
+    const std::string where = std::to_string(multiple) + " times the smallest limit (" +
+                              std::to_string(smallest >> 20) + " MiB)";
+    EXPECT_EQ(o.status, 0) << where << ": " << last_bytes(o.err, 200);
+    EXPECT_TRUE(o.out == reply + "\n") << where << ": " << o.out.size() << " bytes";
+    EXPECT_TRUE(with_receives_merged(o) == log) << where << ": " << last_bytes(o.err, 200);
+  }
 }
 
 TEST(OddArguments, ControlCharactersGoOutEscaped) {

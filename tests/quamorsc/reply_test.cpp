@@ -1,9 +1,13 @@
 #include "quamorsc/exchange/reply.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -74,10 +78,14 @@ TEST(Reply, TextStartsAfterTheDroppedFront) {
   EXPECT_EQ(moved.text(), "x");
 }
 
+// Read without allocating, so that the heap stays as it is between two readings.
 std::size_t address_space_in_use() {
-  std::ifstream statm("/proc/self/statm");
+  char text[64] = {};
+  int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
   std::size_t pages = 0;
-  statm >> pages;
+  std::from_chars(text, text + std::max<ssize_t>(n, 0), pages);
   return pages * 4096;
 }
 
@@ -109,6 +117,60 @@ TEST(Reply, MemoryThatCannotBeHadAborts) {
         reply.reserve(std::size_t{1} << 30);
       },
       "^memory allocation of 1073741824 bytes failed\n$");
+}
+
+std::size_t whole_pages(std::size_t n) {
+  return (n + 4095) / 4096 * 4096;
+}
+
+// Fills a reply of `size` bytes the way a receive does (the last receive finds room and brings
+// nothing), shrinks it, and reports what is wrong: it must hold no more address space than the
+// pages its bytes lie in, keep them, grow again, and give all of it back when it goes.
+std::string check_shrunk(std::size_t size) {
+  const std::size_t before = address_space_in_use();
+  std::string wrong;
+  {
+    Reply reply;
+    append_pattern(reply, size);
+    reply.reserve(kReceiveSize);
+    reply.shrink_to_fit();
+    const std::size_t held = address_space_in_use() - before;
+    if (held > whole_pages(size)) {
+      wrong += " holds " + std::to_string(held) + " bytes of address space;";
+    }
+    if (reply.bytes().size() != size || !holds_pattern(reply)) {
+      wrong += " lost bytes;";
+    }
+    append_pattern(reply, kReceiveSize);
+    if (reply.bytes().size() != size + kReceiveSize || !holds_pattern(reply)) {
+      wrong += " lost bytes growing again;";
+    }
+  }
+  if (address_space_in_use() != before) {
+    wrong += " kept address space after it went;";
+  }
+  return wrong.empty() ? "" : std::to_string(size) + " bytes:" + wrong;
+}
+
+// In the space reserved up front, where doubling leaves up to as many writable pages as there are
+// bytes, and both at and past page boundaries.
+TEST(Reply, ShrinkingKeepsOnlyThePagesOfTheBytes) {
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4096}, kReceiveSize + 1,
+                           (std::size_t{33} << 20) + 17}) {
+    EXPECT_EQ(check_shrunk(size), "");
+  }
+}
+
+// Past a reservation too small for it, where the reply was moved to a mapping of its own.
+TEST(Reply, ShrinkingAfterAMoveKeepsOnlyThePagesOfTheBytes) {
+  EXPECT_EXIT(
+      {
+        limit_address_space(std::size_t{200} << 20);
+        const std::string wrong = check_shrunk(std::size_t{70} << 20);
+        std::fputs(wrong.c_str(), stderr);
+        std::exit(wrong.empty() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "^$");
 }
 
 }  // namespace

@@ -393,10 +393,32 @@ void read_to_end(int fd, std::size_t buffer, Take take) {
   }
 }
 
-// Reads standard output of the client as it comes, keeping only its length and digest.
-class CountingReader {
+// What is kept of one output of the client: its first `limit` bytes in the file `fd` (nothing when
+// it is -1), and the length and digest of all of it, so that an output of gigabytes costs the
+// test process no more than the limit.
+class Kept {
  public:
-  explicit CountingReader(int result_fd) {
+  Kept(int fd, std::uint64_t limit) : fd_(fd), limit_(limit) {}
+  void take(std::string_view piece) {
+    const std::uint64_t count = digest_.count();
+    if (fd_ >= 0 && count < limit_) {
+      write_all(fd_, piece.substr(0, static_cast<std::size_t>(
+                                         std::min<std::uint64_t>(piece.size(), limit_ - count))));
+    }
+    digest_.update(piece);
+  }
+  const StreamDigest& digest() const { return digest_; }
+
+ private:
+  int fd_;
+  std::uint64_t limit_;
+  StreamDigest digest_;
+};
+
+// Reads one output of the client, a pipe, as it comes, keeping what `kept` keeps.
+class PipeReader {
+ public:
+  PipeReader(int result_fd, Kept kept) : kept_(kept) {
     int p[2];
     if (::pipe2(p, O_CLOEXEC) != 0) {
       setup_failed(result_fd, "pipe");
@@ -405,7 +427,7 @@ class CountingReader {
     write_end_ = p[1];
     thread_ = std::thread([this] {
       read_to_end(read_end_, std::size_t{1} << 20,
-                  [this](std::string_view piece) { digest_.update(piece); });
+                  [this](std::string_view piece) { kept_.take(piece); });
     });
   }
   int write_end() const { return write_end_; }
@@ -414,21 +436,22 @@ class CountingReader {
   StreamDigest finish() {
     thread_.join();
     ::close(read_end_);
-    return digest_;
+    return kept_.digest();
   }
 
  private:
   int read_end_ = -1;
   int write_end_ = -1;
-  StreamDigest digest_;
+  Kept kept_;
   std::thread thread_;
 };
 
 // A pipe handed to the client in non-blocking mode. Its reader waits until the client is stuck on
-// it, then reads it to the end into a sink or, when it is not to read, closes it unread.
+// it, then reads it to the end, keeping what `kept` keeps, or, when it is not to read, closes it
+// unread.
 class LateReader {
  public:
-  LateReader(int result_fd, bool reads) : reads_(reads) {
+  LateReader(int result_fd, bool reads, Kept kept) : reads_(reads), kept_(kept) {
     int p[2];
     if (::pipe2(p, O_CLOEXEC) != 0) {
       setup_failed(result_fd, "pipe");
@@ -444,9 +467,9 @@ class LateReader {
   int write_end() const { return write_end_; }
   // Once `client` has been started, so that only the client holds the write end. Waiting ends at
   // the latest when the client does, which `limit` bounds.
-  void start(pid_t client, int sink, std::chrono::milliseconds limit) {
+  void start(pid_t client, std::chrono::milliseconds limit) {
     ::close(write_end_);
-    thread_ = std::thread([this, client, sink, limit] {
+    thread_ = std::thread([this, client, limit] {
       wait_for_blocked_writer(read_end_, "/proc/" + std::to_string(client) + "/stat", limit);
       if (!reads_) {
         ::close(read_end_);
@@ -454,18 +477,20 @@ class LateReader {
         return;
       }
       read_to_end(read_end_, std::size_t{1} << 16,
-                  [sink](std::string_view piece) { write_all(sink, piece); });
+                  [this](std::string_view piece) { kept_.take(piece); });
     });
   }
-  void finish() {
+  StreamDigest finish() {
     thread_.join();
     if (read_end_ >= 0) {
       ::close(read_end_);
     }
+    return kept_.digest();
   }
 
  private:
   bool reads_;
+  Kept kept_;
   int read_end_ = -1;
   int write_end_ = -1;
   std::thread thread_;
@@ -485,48 +510,49 @@ class LateReader {
   if (scenario.daemon) {
     daemon = start_daemon(result_fd, daemon_err_fd, *scenario.daemon);
   }
-  std::optional<CountingReader> counter;
-  if (scenario.out == Stdout::Counted) {
-    counter.emplace(result_fd);
+  const std::uint64_t keep = scenario.kept_output;
+  std::optional<PipeReader> out_pipe;
+  if (scenario.out == Stdout::Captured || scenario.out == Stdout::Counted) {
+    out_pipe.emplace(result_fd, Kept(scenario.out == Stdout::Captured ? out_fd : -1, keep));
   }
-  std::optional<LateReader> out_reader;
+  std::optional<LateReader> out_late;
   if (scenario.out == Stdout::NonBlockingLateReader ||
       scenario.out == Stdout::NonBlockingReaderLeaves) {
-    out_reader.emplace(result_fd, scenario.out == Stdout::NonBlockingLateReader);
+    out_late.emplace(result_fd, scenario.out == Stdout::NonBlockingLateReader, Kept(out_fd, keep));
   }
-  std::optional<LateReader> err_reader;
+  std::optional<PipeReader> err_pipe;
+  std::optional<LateReader> err_late;
   if (scenario.err == Stderr::NonBlockingLateReader) {
-    err_reader.emplace(result_fd, true);
+    err_late.emplace(result_fd, true, Kept(err_fd, keep));
+  } else {
+    err_pipe.emplace(result_fd, Kept(err_fd, keep));
   }
-  const int client_out = counter      ? counter->write_end()
-                         : out_reader ? out_reader->write_end()
-                                      : out_fd;
-  pid_t client = start_client(scenario, client_out, err_reader ? err_reader->write_end() : err_fd);
-  if (counter) {
-    counter->close_write_end();
+  const int client_out = out_pipe   ? out_pipe->write_end()
+                         : out_late ? out_late->write_end()
+                                    : out_fd;
+  pid_t client =
+      start_client(scenario, client_out, err_pipe ? err_pipe->write_end() : err_late->write_end());
+  if (out_pipe) {
+    out_pipe->close_write_end();
+  }
+  if (err_pipe) {
+    err_pipe->close_write_end();
   }
   // A little past the client's own limit: by then it has been killed, and its pipes have ended.
   const auto reader_limit = scenario.timeout + std::chrono::seconds(5);
-  if (out_reader) {
-    out_reader->start(client, out_fd, reader_limit);
+  if (out_late) {
+    out_late->start(client, reader_limit);
   }
-  if (err_reader) {
-    err_reader->start(client, err_fd, reader_limit);
+  if (err_late) {
+    err_late->start(client, reader_limit);
   }
   rusage usage{};
   int status = wait_for(client, scenario.timeout, usage);
-  if (out_reader) {
-    out_reader->finish();
-  }
-  if (err_reader) {
-    err_reader->finish();
-  }
-  std::ostringstream counted;
-  if (counter) {
-    // The client has ended, and with it the only writer: the reader is at the end of the stream.
-    StreamDigest digest = counter->finish();
-    counted << ' ' << digest.count() << ' ' << digest.digest();
-  }
+  // The client has ended, and with it the only writer: each reader is at the end of its stream.
+  const StreamDigest out = out_pipe   ? out_pipe->finish()
+                           : out_late ? out_late->finish()
+                                      : StreamDigest{};
+  const StreamDigest err = err_pipe ? err_pipe->finish() : err_late->finish();
   if (!scenario.faults.empty()) {
     write_all(faults_fd, without_fd_numbers(read_file(kFaultLog)));
   }
@@ -546,7 +572,8 @@ class LateReader {
   } else {
     result << "signal " << WTERMSIG(status) << ' ' << client;
   }
-  result << ' ' << usage.ru_maxrss << counted.str();
+  result << ' ' << usage.ru_maxrss << ' ' << out.count() << ' ' << out.digest() << ' '
+         << err.count();
   write_all(result_fd, result.str());
   ::_exit(0);
 }
@@ -598,6 +625,14 @@ std::vector<std::string> unfired(const std::string& faults, const std::string& l
     }
   }
   return out;
+}
+
+// Marks an output that was kept only in part (see Outcome).
+void mark_cut(std::string& kept, std::size_t kept_size, std::uint64_t count) {
+  if (count > kept_size) {
+    kept += "\n[e2e harness: only the first " + std::to_string(kept_size) + " of " +
+            std::to_string(count) + " bytes were kept]\n";
+  }
 }
 
 }  // namespace
@@ -667,7 +702,8 @@ Outcome run(const Scenario& scenario) {
 
   Outcome outcome;
   outcome.out = read_all(out_fd);
-  outcome.err = normalise_times(read_all(err_fd));
+  const std::string err = read_all(err_fd);
+  outcome.err = normalise_times(err);
   outcome.requests = read_all(requests_fd);
   outcome.daemon_err = read_all(daemon_err_fd);
   outcome.fault_log = read_all(faults_fd);
@@ -675,10 +711,13 @@ Outcome run(const Scenario& scenario) {
   std::istringstream result(read_all(result_fd));
   std::string how;
   int value = 0;
-  result >> how >> value >> outcome.pid >> outcome.max_rss_kib;
-  if (scenario.out == Stdout::Counted) {
-    result >> outcome.out_count >> outcome.out_digest;
+  result >> how >> value >> outcome.pid >> outcome.max_rss_kib >> outcome.out_count >>
+      outcome.out_digest >> outcome.err_count;
+  // What was counted alone was not to be kept.
+  if (scenario.out != Stdout::Counted) {
+    mark_cut(outcome.out, outcome.out.size(), outcome.out_count);
   }
+  mark_cut(outcome.err, err.size(), outcome.err_count);
   for (int fd : {out_fd, err_fd, requests_fd, result_fd, daemon_err_fd, faults_fd}) {
     ::close(fd);
   }

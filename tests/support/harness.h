@@ -14,10 +14,11 @@
 
 namespace e2e {
 
-// Counted: a pipe whose reader keeps only the length and digest of what arrives (replies of
-// gigabytes), see Outcome::out_count and StreamDigest. ReadOnly: open, on a file opened only for
-// reading, so that every write is refused. NonBlockingLateReader: a pipe in non-blocking mode
-// whose reader starts only once the client is stuck on it (something written and the client
+// Captured: a pipe whose reader keeps what arrives in Outcome::out, up to Scenario::kept_output.
+// Counted: the same pipe, but nothing is kept beyond the length and digest of what arrives
+// (replies of gigabytes), see Outcome::out_count and StreamDigest. ReadOnly: open, on a file opened
+// only for reading, so that every write is refused. NonBlockingLateReader: a pipe in non-blocking
+// mode whose reader starts only once the client is stuck on it (something written and the client
 // asleep, see blocked_writer.h), then reads it to the end into Outcome::out;
 // NonBlockingReaderLeaves: the same, but the reader closes it then without reading anything.
 enum class Stdout {
@@ -32,7 +33,8 @@ enum class Stdout {
 };
 
 // What the client's descriptor 2 is; Closed and ReadOnly leave Outcome::err empty, and
-// NonBlockingLateReader is the pipe of Stdout::NonBlockingLateReader, read into Outcome::err.
+// NonBlockingLateReader is the pipe of Stdout::NonBlockingLateReader, read into Outcome::err. The
+// others are a pipe read as Stdout::Captured is.
 enum class Stderr { Captured, Closed, ReadOnly, NonBlockingLateReader };
 
 struct Scenario {
@@ -48,8 +50,15 @@ struct Scenario {
   Stderr err = Stderr::Captured;
   bool empty_dev = false;         // the client sees an empty /dev (a minimal container)
   std::optional<unsigned> uid{};  // the client runs as this user and group instead of root
+  // Bytes kept of each of the client's outputs: more than an ordinary test expects, and far less
+  // than a runaway line of gigabytes, which neither the test process nor a failure message that
+  // prints it may hold. A test that expects more sets its own.
+  std::uint64_t kept_output = std::uint64_t{16} << 20;
 };
 
+// An output longer than Scenario::kept_output is kept up to there, followed by a line that says
+// how long it was ("\n[e2e harness: ...]\n"), so that it equals no text a test expects, not
+// even the part that was kept.
 struct Outcome {
   std::string out;
   std::string err;  // log timestamps replaced by "TIME"
@@ -58,9 +67,12 @@ struct Outcome {
   pid_t pid = 0;         // the client's process id
   std::string requests;  // every request byte the daemon received, in order
   std::string daemon_err;
-  std::string fault_log;        // the fault library's line per socket call, descriptors as "fd"
-  std::uint64_t out_count = 0;  // Stdout::Counted: bytes written to standard output
-  std::uint64_t out_digest = 0;
+  std::string fault_log;  // the fault library's line per socket call, descriptors as "fd"
+  // Bytes written to standard output and error, kept or not, where the harness reads them (not
+  // where the client's descriptor is closed, /dev/full, read-only, or a pipe left unread).
+  std::uint64_t out_count = 0;
+  std::uint64_t out_digest = 0;  // and the digest of standard output (StreamDigest)
+  std::uint64_t err_count = 0;
   // The client's peak resident memory, as the kernel counts it from the fork on: what the test
   // process held when the client was forked counts too.
   std::uint64_t max_rss_kib = 0;

@@ -37,6 +37,8 @@ tl::expected<void, ReceiveFailure> receive_reply(int fd, std::string_view trace_
     reply.commit(static_cast<std::size_t>(n));
     checker.update(reply.bytes());
   }
+  // What the run builds from here on (a failure line, a trace record) needs room of its own.
+  reply.shrink_to_fit();
   if (auto error = checker.finish(reply.bytes())) {
     return tl::unexpected(ReceiveFailure{*error});
   }

@@ -70,6 +70,18 @@ Reply::~Reply() {
   }
 }
 
+void Reply::shrink_to_fit() {
+  // The received bytes never move, so only whole pages past them go.
+  const std::size_t kept = round_up(size_, kPage);
+  if (kept < reserved_) {
+    ::munmap(data_ + kept, reserved_ - kept);
+  }
+  capacity_ = reserved_ = kept;
+  if (kept == 0) {
+    data_ = nullptr;
+  }
+}
+
 void Reply::reserve(std::size_t n) {
   if (room() >= n) {
     return;

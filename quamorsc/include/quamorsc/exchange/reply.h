@@ -26,6 +26,11 @@ class Reply {
   std::size_t room() const { return capacity_ - size_; }
   // `n` bytes were written at `tail()`.
   void commit(std::size_t n) { size_ += n; }
+  // Once no more bytes will come: gives back the address space past them, reserved or writable,
+  // so that what the reply holds from then on is its bytes alone, whatever it took on the way
+  // (what a process may map is limited, and the rest of the run needs its share). It may still
+  // grow afterwards.
+  void shrink_to_fit();
 
   // Every byte received.
   std::string_view bytes() const { return {data_, size_}; }
