@@ -2,6 +2,8 @@
 // the fault library standing in for it), several addresses that fail differently, a socket that
 // cannot be created, a socket file that nobody listens on, and one the user may not open.
 
+#include <unistd.h>
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -133,7 +135,11 @@ TEST_P(LocalConnect, FailsWithTheOsError) {
   E2E_REQUIRE_NAMESPACES();
   const LocalCase& c = GetParam();
   if (c.uid && !e2e::user_available(*c.uid)) {
-    GTEST_SKIP() << "cannot run the client as user " << *c.uid;
+    // Without root the run's user namespace maps only the caller's own user.
+    GTEST_SKIP() << "cannot run the client as user " << *c.uid
+                 << (::geteuid() == 0 ? std::string()
+                                      : ": the tests run as user " + std::to_string(::geteuid()) +
+                                            ", not root, and their user namespace maps no other");
   }
   Scenario s{{"system"}, {}, c.daemon};
   s.uid = c.uid;

@@ -92,33 +92,37 @@ void make_dirs(int result_fd, const std::string& path) {
 }
 
 // The kernel reads these maps from a single write, and refuses a bad one at that write.
-void write_proc(int result_fd, const char* path, const std::string& text) {
+void write_proc(int result_fd, const std::string& before, const char* path,
+                const std::string& text) {
   int fd = ::open(path, O_WRONLY | O_CLOEXEC);
   if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-    setup_failed(result_fd, std::string("write ") + path);
+    setup_failed(result_fd, before + "; then write " + path);
   }
   ::close(fd);
 }
 
 // Without root, a user namespace of the run's own lends the rights that mounting and bringing up
 // loopback need: the user becomes root inside it, and nothing outside changes.
-void unshare_as_user(int result_fd) {
+// `before` says why the namespaces could not be had without it, for the report of a failure.
+void unshare_as_user(int result_fd, const std::string& before) {
   std::string uid = std::to_string(::geteuid());
   std::string gid = std::to_string(::getegid());
   if (::unshare(CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWNET) != 0) {
-    setup_failed(result_fd, "unshare with a user namespace");
+    setup_failed(result_fd, before + "; then unshare with a user namespace");
   }
   // The kernel takes a group map from an unprivileged writer only once setgroups is denied.
-  write_proc(result_fd, "/proc/self/setgroups", "deny");
-  write_proc(result_fd, "/proc/self/uid_map", "0 " + uid + " 1");
-  write_proc(result_fd, "/proc/self/gid_map", "0 " + gid + " 1");
+  write_proc(result_fd, before, "/proc/self/setgroups", "deny");
+  write_proc(result_fd, before, "/proc/self/uid_map", "0 " + uid + " 1");
+  write_proc(result_fd, before, "/proc/self/gid_map", "0 " + gid + " 1");
 }
 
 // The private world of one run: its own /tmp, loopback and name lookup by files alone.
 void enter_namespaces(int result_fd, const std::string& hosts) {
   // Root without the right to mount (in a container, say) fares as any other user.
-  if (::geteuid() != 0 || ::unshare(CLONE_NEWNS | CLONE_NEWNET) != 0) {
-    unshare_as_user(result_fd);
+  if (::geteuid() != 0) {
+    unshare_as_user(result_fd, "not root (user " + std::to_string(::geteuid()) + ")");
+  } else if (::unshare(CLONE_NEWNS | CLONE_NEWNET) != 0) {
+    unshare_as_user(result_fd, std::string("unshare as root: ") + std::strerror(errno));
   }
   if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
     // Without a private root every mount of the run would show up outside it. In a chroot whose
