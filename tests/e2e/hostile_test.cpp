@@ -231,6 +231,18 @@ std::uint64_t times(std::uint64_t limit, double multiple) {
   return static_cast<std::uint64_t>(static_cast<double>(limit) * multiple);
 }
 
+// Runs `s` at each multiple of `smallest` and hands each outcome to `check` with where it ran.
+template <typename Check>
+void at_each_multiple(const Scenario& s, std::uint64_t smallest, Check check) {
+  for (double multiple : kLimitMultiples) {
+    Scenario limited = s;
+    limited.address_space = times(smallest, multiple);
+    const std::string where = std::to_string(multiple) + " times the smallest limit (" +
+                              std::to_string(smallest >> 20) + " MiB)";
+    check(e2e::run(limited), where);
+  }
+}
+
 std::string last_bytes(const std::string& text, std::size_t n) {
   return text.substr(text.size() > n ? text.size() - n : 0);
 }
@@ -247,17 +259,12 @@ TEST(MoreAddressSpace, KeepsTheConversionErrorOfALongReply) {
   const std::string expected =
       conversion_error(e2e::generated_utf8(kSize) + "\xff", kSize, "Some(1)");
   const std::uint64_t smallest = smallest_working_limit(s, 66);
-  for (double multiple : kLimitMultiples) {
-    Scenario limited = s;
-    limited.address_space = times(smallest, multiple);
-    Outcome o = e2e::run(limited);
-    const std::string where = std::to_string(multiple) + " times the smallest limit (" +
-                              std::to_string(smallest >> 20) + " MiB)";
+  at_each_multiple(s, smallest, [&](const Outcome& o, const std::string& where) {
     EXPECT_EQ(o.status, 66) << where << ": " << last_bytes(o.err, 200);
     EXPECT_TRUE(o.err == expected) << where << ": " << o.err.size() << " bytes, not "
                                    << expected.size() << ", ending " << last_bytes(o.err, 200);
     EXPECT_EQ(o.out, "") << where;
-  }
+  });
 }
 
 // The trace log with the pid of its start record and the counts of the receives, which vary from
@@ -316,16 +323,11 @@ TEST(MoreAddressSpace, KeepsTheTraceRecordOfALongReply) {
                             " bytes\n[TIME TRACE quamorsc] Op Cmd Rx 0 bytes\n" + record))
       << last_bytes(log, 300);
   const std::uint64_t smallest = smallest_working_limit(s, 0);
-  for (double multiple : kLimitMultiples) {
-    Scenario limited = s;
-    limited.address_space = times(smallest, multiple);
-    Outcome o = e2e::run(limited);
-    const std::string where = std::to_string(multiple) + " times the smallest limit (" +
-                              std::to_string(smallest >> 20) + " MiB)";
+  at_each_multiple(s, smallest, [&](const Outcome& o, const std::string& where) {
     EXPECT_EQ(o.status, 0) << where << ": " << last_bytes(o.err, 200);
     EXPECT_TRUE(o.out == reply + "\n") << where << ": " << o.out.size() << " bytes";
     EXPECT_TRUE(with_receives_merged(o) == log) << where << ": " << last_bytes(o.err, 200);
-  }
+  });
 }
 
 TEST(OddArguments, ControlCharactersGoOutEscaped) {
