@@ -1,8 +1,8 @@
 // The stand-in daemon's own command line, which people also type by hand. Every case here ends
 // before the daemon listens, so it runs outside any namespace.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,7 +11,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -46,16 +45,8 @@ Ended run_daemon(std::vector<std::string> args) {
   }
   // Every run here ends at once; one that goes on (listening, say) is killed after this long, and
   // its status fails the test instead of the test waiting for it.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  rusage usage{};
+  const int status = e2e::wait_for(pid, std::chrono::seconds(30), usage);
   Ended ended;
   ended.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   ended.out = e2e::read_all(out_fd);

@@ -353,22 +353,6 @@ pid_t start_client(const Scenario& scenario, int out_fd, int err_fd) {
   return pid;
 }
 
-// Waits for `pid`, killing it when it takes longer than `limit`; its wait status, or -1. `usage`
-// receives what it used.
-int wait_for(pid_t pid, std::chrono::milliseconds limit, rusage& usage) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (::wait4(pid, &status, WNOHANG, &usage) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return status;
-}
-
 std::string read_file(const char* path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -640,6 +624,20 @@ void mark_cut(std::string& kept, std::size_t kept_size, std::uint64_t count) {
 }
 
 }  // namespace
+
+int wait_for(pid_t pid, std::chrono::milliseconds limit, rusage& usage) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (::wait4(pid, &status, WNOHANG, &usage) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return status;
+}
 
 std::string read_all(int fd) {
   std::string bytes;

@@ -4,6 +4,7 @@
 // in parallel; the host's socket and port are never touched.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -88,6 +89,10 @@ std::optional<std::string> namespaces_unavailable();
 bool user_available(unsigned uid);
 
 Outcome run(const Scenario& scenario);
+
+// Waits for `pid`, killing it when it takes longer than `limit`, so that no test waits for ever;
+// its wait status, or -1 when it was killed. `usage` receives what it used.
+int wait_for(pid_t pid, std::chrono::milliseconds limit, rusage& usage);
 
 // Every byte of the file behind `fd`, from its start, whatever its offset.
 std::string read_all(int fd);
